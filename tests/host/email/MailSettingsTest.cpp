@@ -1,0 +1,150 @@
+#include "../Folder.hpp"
+
+#include "services/email/MailSettings.hpp"
+
+#include <LogCapture.hpp>
+
+#include <doctest/doctest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace
+{
+struct Reading
+{
+    std::optional<MailSettings> settings;
+    QStringList complaints;
+};
+
+Reading read(const QByteArray& json, const QString& folder = QStringLiteral("/"))
+{
+    QJsonParseError error;
+    const QJsonObject entry = QJsonDocument::fromJson(json, &error).object();
+    REQUIRE(error.error == QJsonParseError::NoError);
+    Reading result;
+    result.settings = MailSettings::read(entry, folder,
+                                         [&result](const QString& key, const QString& why) { result.complaints << key + ": " + why; });
+    return result;
+}
+
+const QByteArray kLeast = R"("server": "smtp://mail.example.org:587", "sender": {"address": "museum@example.org"})";
+}
+
+TEST_CASE("mail settings: a server and a sender are enough, and encryption is required then")
+{
+    const Reading reading = read("{" + kLeast + "}");
+    REQUIRE(reading.settings);
+    CHECK(reading.complaints.isEmpty());
+    CHECK(reading.settings->startTls == MailSettings::StartTls::Required);
+    CHECK(reading.settings->attachmentLimitBytes == 10'000'000);
+    CHECK(reading.settings->textTemplate.isEmpty());
+}
+
+TEST_CASE("mail settings: everything can be set")
+{
+    const Folder folder;
+    folder.write("mail.txt", "Dear <name>,\r\n<links>");
+    folder.write("mail.html", "<p><links></p>");
+    folder.write("ca.pem", "x");
+    folder.write("login", "u\np\n");
+    const Reading reading = read("{" + kLeast + R"(, "name": "post", "startTls": "if-offered", "caFile": "ca.pem", "credentials": "login",
+        "subject": "S", "template": "mail.txt", "htmlTemplate": "mail.html", "filesAddress": "https://a.example/files",
+        "largeFilesText": "L", "missingFilesText": "M", "attachmentLimitMegabytes": 2.5, "connectTimeoutSeconds": 1, "timeoutSeconds": 2,
+        "retrySeconds": 3, "giveUpHours": 4})", folder.path());
+    REQUIRE(reading.settings);
+    CHECK(reading.complaints.join('\n').toStdString() == "");
+    const MailSettings& settings = *reading.settings;
+    CHECK(settings.name == "post");
+    CHECK(settings.startTls == MailSettings::StartTls::IfOffered);
+    CHECK(settings.caFile == folder.path("ca.pem"));
+    CHECK(settings.credentialsFile == folder.path("login"));
+    CHECK(settings.textTemplate == "Dear <name>,\n<links>");
+    CHECK(settings.htmlTemplate == "<p><links></p>");
+    CHECK(settings.filesAddress == "https://a.example/files/");
+    CHECK(settings.attachmentLimitBytes == 2'500'000);
+    CHECK(settings.connectTimeoutSeconds == 1.0);
+    CHECK(settings.timeoutSeconds == 2.0);
+    CHECK(settings.retrySeconds == 3.0);
+    CHECK(settings.giveUpHours == 4.0);
+}
+
+TEST_CASE("mail settings: without a usable server or sender there is no service")
+{
+    const Reading server = read(R"({"server": "http://mail.example.org", "sender": {"address": "museum@example.org"}})");
+    CHECK_FALSE(server.settings);
+    CHECK(server.complaints == QStringList{"server: expected an address that begins with smtp:// or smtps://, without user and password"});
+    CHECK_FALSE(read(R"({"server": "smtp://user:secret@mail.example.org", "sender": {"address": "museum@example.org"}})").settings);
+    const Reading sender = read(R"({"server": "smtps://mail.example.org", "sender": "museum"})");
+    CHECK_FALSE(sender.settings);
+    CHECK(sender.complaints
+          == QStringList{"sender: expected an object with the \"address\" that messages come from, and a \"name\" if you like"});
+}
+
+TEST_CASE("mail settings: what is wrong costs that entry only")
+{
+    const Reading reading = read("{" + kLeast + R"(, "startTls": "maybe", "template": "none.txt", "timeoutSeconds": 0, "subject": 7,
+        "retrySeconds": "x", "colour": "red"})");
+    REQUIRE(reading.settings);
+    CHECK(reading.settings->startTls == MailSettings::StartTls::Required);
+    CHECK(reading.settings->timeoutSeconds == 300.0);
+    CHECK(reading.settings->retrySeconds == 60.0);
+    CHECK(reading.settings->subject == "What you collected");
+    REQUIRE(reading.complaints.size() == 6);
+    CHECK(reading.complaints[0].startsWith("colour: unknown entry; known are name, server"));
+    CHECK(reading.complaints[1] == "startTls: expected \"required\", \"if-offered\" or \"never\"");
+    CHECK(reading.complaints[2] == "subject: expected a text");
+    CHECK(reading.complaints[3] == "template: there is no file /none.txt");
+    CHECK(reading.complaints[4] == "timeoutSeconds: expected a number above 0");
+    CHECK(reading.complaints[5] == "retrySeconds: expected a number from 0 to 3600");
+}
+
+TEST_CASE("mail credentials: the first two lines of a file are user and password")
+{
+    const Folder folder;
+    const QString file = folder.write("login", "us er\r\npass word\nmore\n");
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QString error;
+    const auto credentials = MailCredentials::load(file, error);
+    REQUIRE(credentials);
+    CHECK(credentials->user == "us er");
+    CHECK(credentials->password == "pass word");
+}
+
+TEST_CASE("mail credentials: a file that others can read is told of, without its contents")
+{
+    const Folder folder;
+    const QString file = folder.write("login", "user\nsecret\n");
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadOther);
+    TestSupport::expectWarning("MailCredentials # Everybody may read the password in " + file.toStdString()
+                               + "; make it yours alone with chmod 600");
+    QString error;
+    CHECK(MailCredentials::load(file, error).has_value());
+}
+
+TEST_CASE("mail credentials: a file that is missing or empty is an error")
+{
+    const Folder folder;
+    QString error;
+    CHECK_FALSE(MailCredentials::load(folder.path("none"), error).has_value());
+    CHECK(error.startsWith("cannot read " + folder.path("none")));
+    const QString file = folder.write("login", "\n\n");
+    QFile::setPermissions(file, QFile::ReadOwner);
+    CHECK_FALSE(MailCredentials::load(file, error).has_value());
+    CHECK(error == file + " has no user in its first line and password in its second");
+}
+
+TEST_CASE("mail credentials: without a file they come from the environment")
+{
+    qputenv("TAVOLA_SMTP_USER", "env user");
+    qputenv("TAVOLA_SMTP_PASSWORD", "env password");
+    QString error;
+    const auto credentials = MailCredentials::load(QString(), error);
+    qunsetenv("TAVOLA_SMTP_USER");
+    qunsetenv("TAVOLA_SMTP_PASSWORD");
+    REQUIRE(credentials);
+    CHECK(credentials->user == "env user");
+    CHECK(credentials->password == "env password");
+    CHECK(MailCredentials::load(QString(), error)->user.isEmpty());
+}
