@@ -21,6 +21,8 @@ TEST_CASE("link widget: shows its title and its address as people write it")
     const Row rows[] = {
         {"https://example.org/", "", "example.org", "example.org"},
         {"https://example.org/a/b", "An example", "An example", "example.org/a/b"},
+        {"http://192.168.0.10:8080/a?id=3#top", "", "192.168.0.10", "192.168.0.10:8080/a?id=3"},
+        {"https://ann:secret@example.org/", "", "example.org", "example.org"},
         {"no address", "", "no address", "no address"},
         {"", "Only a name", "Only a name", ""},
     };
