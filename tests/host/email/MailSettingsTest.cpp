@@ -24,8 +24,8 @@ Reading read(const QByteArray& json, const QString& folder = QStringLiteral("/")
     const QJsonObject entry = QJsonDocument::fromJson(json, &error).object();
     REQUIRE(error.error == QJsonParseError::NoError);
     Reading result;
-    result.settings = MailSettings::read(entry, folder,
-                                         [&result](const QString& key, const QString& why) { result.complaints << key + ": " + why; });
+    result.settings = MailSettings::read(
+        entry, folder, [&result](const QString& key, const QString& why) { result.complaints << key + ": " + why; });
     return result;
 }
 
@@ -50,10 +50,12 @@ TEST_CASE("mail settings: everything can be set")
     folder.write("mail.html", "<p><links></p>");
     folder.write("ca.pem", "x");
     folder.write("login", "u\np\n");
-    const Reading reading = read("{" + kLeast + R"(, "name": "post", "startTls": "if-offered", "caFile": "ca.pem", "credentials": "login",
+    const Reading reading =
+        read("{" + kLeast + R"(, "name": "post", "startTls": "if-offered", "caFile": "ca.pem", "credentials": "login",
         "subject": "S", "template": "mail.txt", "htmlTemplate": "mail.html", "filesAddress": "https://a.example/files",
         "largeFilesText": "L", "missingFilesText": "M", "attachmentLimitMegabytes": 2.5, "connectTimeoutSeconds": 1, "timeoutSeconds": 2,
-        "answerSeconds": 5, "retrySeconds": 3, "giveUpHours": 4})", folder.path());
+        "answerSeconds": 5, "retrySeconds": 3, "giveUpHours": 4})",
+             folder.path());
     REQUIRE(reading.settings);
     CHECK(reading.complaints.join('\n').toStdString() == "");
     const MailSettings& settings = *reading.settings;
@@ -76,8 +78,10 @@ TEST_CASE("mail settings: without a usable server or sender there is no service"
 {
     const Reading server = read(R"({"server": "http://mail.example.org", "sender": {"address": "museum@example.org"}})");
     CHECK_FALSE(server.settings);
-    CHECK(server.complaints == QStringList{"server: expected an address that begins with smtp:// or smtps://, without user and password"});
-    CHECK_FALSE(read(R"({"server": "smtp://user:secret@mail.example.org", "sender": {"address": "museum@example.org"}})").settings);
+    CHECK(server.complaints
+          == QStringList{"server: expected an address that begins with smtp:// or smtps://, without user and password"});
+    CHECK_FALSE(
+        read(R"({"server": "smtp://user:secret@mail.example.org", "sender": {"address": "museum@example.org"}})").settings);
     const Reading sender = read(R"({"server": "smtps://mail.example.org", "sender": "museum"})");
     CHECK_FALSE(sender.settings);
     CHECK(sender.complaints
@@ -116,7 +120,8 @@ TEST_CASE("mail settings: what is said to a server can be listened to where it i
 
 TEST_CASE("mail settings: what is wrong costs that entry only")
 {
-    const Reading reading = read("{" + kLeast + R"(, "startTls": "maybe", "template": "none.txt", "timeoutSeconds": 0, "subject": 7,
+    const Reading reading =
+        read("{" + kLeast + R"(, "startTls": "maybe", "template": "none.txt", "timeoutSeconds": 0, "subject": 7,
         "retrySeconds": "x", "colour": "red"})");
     REQUIRE(reading.settings);
     CHECK(reading.settings->startTls == MailSettings::StartTls::Required);
