@@ -3,6 +3,7 @@
 #include "AnsweringServer.hpp"
 
 #include <EventLoop.hpp>
+#include <LogCapture.hpp>
 
 #include <doctest/doctest.h>
 
@@ -339,4 +340,49 @@ TEST_CASE("media server service: commands are answered each with its own answer"
         REQUIRE(pumpUntil([&] { return outcomes[std::size_t(i)]->isThere(); }));
         CHECK(outcomes[std::size_t(i)]->answer == QJsonObject{{"number", i}});
     }
+}
+
+TEST_CASE("media server service: a page address that is no web address, or too long for any phone, is no answer")
+{
+    const auto failure = [](const QString& page) {
+        const QJsonObject answer{{"success", true}, {"userpageurl", page}};
+        return askOf(reply("200 OK", QJsonDocument(answer).toJson(QJsonDocument::Compact))).failure;
+    };
+    for (const char* page :
+         {"file:///etc/passwd", "javascript:alert(1)", "ftp://museum.example/p/x", "museum.example/p/x", "//x"})
+        CHECK_MESSAGE(failure(QString::fromLatin1(page)) == "sent a page address that begins with neither http:// nor https://",
+                      page);
+    const QString start = QStringLiteral("https://museum.example/p/");
+    CHECK(failure(start + QString(2001 - start.size(), QLatin1Char('x'))) == "sent a page address of more than 2000 characters");
+    CHECK(failure(start + QString(2000 - start.size(), QLatin1Char('x'))).empty());
+}
+
+TEST_CASE("media server service: a page that no phone can open is told at the first one")
+{
+    const QByteArray answer = R"({"success": true, "userpageurl": "http://127.0.0.1:8090/p/AAAAAAAAAAAAAAAAAAAAAA"})";
+    AnsweringServer server(reply("200 OK", answer, "Connection: close\r\n"));
+    MediaServerService service(addressOf(server.port()), 5.0);
+    TestSupport::expectWarning(
+        "MediaServerService # Pages have addresses such as http://127.0.0.1:8090/p/AAAAAAAAAAAAAAAAAAAAAA, "
+        "which open on this machine only and on no visitor's phone: start tavola-mediaserver with "
+        "--public-url");
+    for (int i = 0; i < 2; ++i) {
+        const auto outcome = watch(service.request(kCommand));
+        REQUIRE(pumpUntil([&] { return outcome->isThere(); }));
+        CHECK(outcome->answer);
+    }
+    CHECK(server.requests().size() == 2);
+}
+
+TEST_CASE("media server service: a key goes along as a bearer token, in place of other credentials")
+{
+    AnsweringServer server(reply("200 OK", "{}"));
+    QUrl address = addressOf(server.port());
+    address.setUserInfo(QStringLiteral("table:secret"));
+    MediaServerService service(address, 5.0, "00112233445566778899aabbccddeeff");
+    const auto outcome = watch(service.request(kCommand));
+    REQUIRE(pumpUntil([&] { return outcome->isThere(); }));
+    REQUIRE(server.requests().size() == 1);
+    CHECK(server.requests()[0].contains("Authorization: Bearer 00112233445566778899aabbccddeeff\r\n"));
+    CHECK_FALSE(server.requests()[0].contains("Basic"));
 }
