@@ -51,6 +51,7 @@ public:
         read();
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
+    qint64 id() const { return m_process.processId(); }
     void end(int signal) { ::kill(pid_t(m_process.processId()), signal); }
 
     /// What the first group of `pattern` matches in the output, as soon as it does.
@@ -239,6 +240,23 @@ TEST_CASE("tavola: a table without a window under the manual clock prints its po
     }
 }
 
+TEST_CASE("tavola: a password in the media server's address is not in the list of processes")
+{
+    const Folder data;
+    Program program(runArguments(
+        data, QStringLiteral(TAVOLA_GALLERY),
+        {"--plugin", TAVOLA_PLUGIN, "--manual-clock", "--inspect", "0", "--media-server", "http://table:Pa55word@127.0.0.1:9/"}));
+    program.told("tavola: (The Small Museum) is open\n");
+    QFile list(QStringLiteral("/proc/%1/cmdline").arg(program.id()));
+    REQUIRE(list.open(QIODevice::ReadOnly));
+    const QByteArray arguments = list.readAll();
+    CHECK(arguments.contains("http://xxxxxxxxxxxxxx@127.0.0.1:9/"));
+    CHECK_FALSE(arguments.contains("Pa55word"));
+    program.end(SIGTERM);
+    CHECK(program.exitCode() == 0);
+    CHECK_FALSE(program.errors().contains("Pa55word"));
+}
+
 TEST_CASE("tavola: by the clock frames run by themselves")
 {
     const Folder data;
@@ -322,6 +340,8 @@ TEST_CASE("tavola: a recording makes no table load a plug-in by its path, unless
                                      {QStringLiteral("--manual-clock"), QStringLiteral("--inspect"), QStringLiteral("0"),
                                       QStringLiteral("--record"), recording}));
         REQUIRE(ask(program.inspector(), "POST", "/frames?count=3").status == 200);
+        program.end(SIGTERM); // the recorder writes what it has
+        REQUIRE(program.exitCode() == 0);
     }
     const QStringList replay{QStringLiteral("replay"), recording, QStringLiteral("--headless")};
     {
