@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -28,8 +30,18 @@ using TestSupport::kPatienceMs;
 class Program
 {
 public:
-    explicit Program(const QStringList& arguments)
+    using Environment = std::vector<std::pair<QString, QString>>; ///< an empty value: the variable is not set
+
+    explicit Program(const QStringList& arguments, const Environment& changed = {})
     {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : changed) {
+            if (value.isEmpty())
+                environment.remove(name);
+            else
+                environment.insert(name, value);
+        }
+        m_process.setProcessEnvironment(environment);
         m_process.setProgram(QStringLiteral(TAVOLA_PROGRAM));
         m_process.setArguments(arguments);
         m_process.start();
@@ -151,6 +163,11 @@ TEST_CASE("tavola: a command line that makes no sense is exit code 2 and says wh
     const Row rows[] = {
         {{"open"}, "tavola: unknown command open; see tavola --help\n"},
         {{"run"}, "tavola: which presentation? Give its folder, for example: tavola run presentations/gallery\n"},
+        {{"\x1b[2Jopen\u202e"}, "tavola: unknown command \\x1b[2Jopen\\u202e; see tavola --help\n"},
+        {{"people", "list", "x", "--name\x1b]0;"}, "tavola people: unknown option --name\\x1b]0;; see tavola people --help\n"},
+        {{"http://table:secret@museum.example/"}, "tavola: unknown command http://…@museum.example/; see tavola --help\n"},
+        {{"run", "x", "--plugin", "x.so"},
+         "tavola: --plugin wants the name of a plug-in, or its file with a slash in it, such as ./my-plug-in.so\n"},
         {{"run", "x", "--fast"}, "tavola: unknown option --fast; see tavola run --help\n"},
         {{"run", "x", "--size", "big"},
          "tavola: --size wants WIDTHxHEIGHT in pixels, each from 10 to 16384, for example 1920x1080\n"},
@@ -255,6 +272,64 @@ TEST_CASE("tavola: a password in the media server's address is not in the list o
     program.end(SIGTERM);
     CHECK(program.exitCode() == 0);
     CHECK_FALSE(program.errors().contains("Pa55word"));
+}
+
+TEST_CASE("tavola: everything temporary lies in one folder that others cannot enter, and goes with the table")
+{
+    const Folder folder;
+    folder.write(QStringLiteral("show/presentation.json"), R"({"people": "people.csv"})");
+    folder.write(QStringLiteral("show/people.csv"), "code,name\n1001,Ann\n");
+    REQUIRE(QDir().mkdir(folder.path(QStringLiteral("tmp"))));
+    const QDir temporary(folder.path(QStringLiteral("tmp")));
+    const Program::Environment environment{{QStringLiteral("TMPDIR"), temporary.path()},
+                                           {QStringLiteral("XDG_RUNTIME_DIR"), QString()}};
+    const auto entries = [&] { return temporary.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    const auto isOneOfOwn = [&] {
+        const QStringList found = entries();
+        return found.size() == 1 && found.first().startsWith(QLatin1String("tavola-table-"))
+            && modeOf(temporary.filePath(found.first())) == 0700;
+    };
+    const QString recording = folder.path(QStringLiteral("a.rec"));
+    {
+        Program table(runArguments(folder, folder.path(QStringLiteral("show")),
+                                   {"--manual-clock", "--inspect", "0", "--record", recording}),
+                      environment);
+        REQUIRE(ask(table.inspector(), "POST", "/frames?count=3").status == 200);
+        CHECK(isOneOfOwn());
+        table.end(SIGTERM);
+        REQUIRE(table.exitCode() == 0);
+        CHECK_FALSE(table.errors().contains("XDG_RUNTIME_DIR"));
+    }
+    CHECK(entries().isEmpty());
+    {
+        Program replay({"replay", recording, "--headless", "--manual-clock", "--inspect", "0"}, environment);
+        replay.told("( is open)\n");
+        REQUIRE(isOneOfOwn());
+        CHECK(modeOf(temporary.filePath(entries().first() + QStringLiteral("/data/people.sqlite"))) == 0600);
+        replay.end(SIGTERM);
+        REQUIRE(replay.exitCode() == 0);
+    }
+    CHECK(entries().isEmpty());
+
+    Program none(runArguments(folder, folder.path(QStringLiteral("show"))),
+                 {{QStringLiteral("TMPDIR"), folder.path(QStringLiteral("none"))}});
+    CHECK(none.exitCode() == 1);
+    CHECK(none.errors().startsWith("tavola: Cannot make a folder for temporary files in "));
+}
+
+TEST_CASE("tavola: what Qt says while it starts is a line of the log, too")
+{
+    const Folder folder;
+    folder.write(QStringLiteral("show/presentation.json"), "{}");
+    Program program(runArguments(folder, folder.path(QStringLiteral("show")), {"--manual-clock", "--inspect", "0"}),
+                    {{QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1")}});
+    const int port = program.inspector();
+    const QStringList lines = texts(ask(port, "GET", "/log").json().array(), "info");
+    CHECK(std::any_of(lines.begin(), lines.end(),
+                      [](const QString& line) { return line.contains(QStringLiteral("QFactoryLoader")); }));
+    program.end(SIGTERM);
+    CHECK(program.exitCode() == 0);
+    CHECK(program.errors().startsWith("info "));
 }
 
 TEST_CASE("tavola: names of people are shortened on standard error, and exact in the inspector's log")
