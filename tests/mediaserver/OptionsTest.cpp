@@ -56,6 +56,18 @@ TEST_CASE_FIXTURE(Fixture, "options: everything can be said")
     CHECK(options->limits.clients.perAddress == 500);
 }
 
+TEST_CASE_FIXTURE(Fixture, "options: what is wrong is told without control characters and secrets")
+{
+    const auto content = parse({QStringLiteral("--content"), QStringLiteral("/none\x1b[2J\n")});
+    REQUIRE_FALSE(content);
+    CHECK(content.error().text
+          == QStringLiteral("tavola-mediaserver: --content \"/none\\x1b[2J\\n\" is not a folder.\nTry --help.\n"));
+    const auto unknown = parse({QStringLiteral("http://table:secret@museum.example/\x07")});
+    REQUIRE_FALSE(unknown);
+    CHECK_FALSE(unknown.error().text.contains(QLatin1String("secret")));
+    CHECK_FALSE(unknown.error().text.contains(QLatin1Char('\x07')));
+}
+
 TEST_CASE_FIXTURE(Fixture, "options: the last of several values counts, and a leading zero is decimal")
 {
     const auto options = parse(

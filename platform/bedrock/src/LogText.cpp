@@ -53,6 +53,40 @@ std::size_t characterLength(std::string_view text, std::size_t first)
     return length;
 }
 
+struct Character
+{
+    unsigned code;      ///< of Unicode; the byte where it is not valid
+    std::size_t length; ///< bytes
+    bool isValid = true;
+};
+
+/// The character of UTF-8 that begins at `first`.
+Character characterAt(std::string_view text, std::size_t first)
+{
+    const auto lead = static_cast<unsigned char>(text[first]);
+    if (lead < 0x80)
+        return {lead, 1};
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    constexpr unsigned kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    unsigned code = lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned next = first + i < text.size() ? static_cast<unsigned char>(text[first + i]) : 0;
+        if ((next & 0xC0) != 0x80)
+            return {lead, 1, false};
+        code = code << 6 | (next & 0x3F);
+    }
+    if (lead < 0xC2 || lead > 0xF4 || code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+        return {lead, 1, false};
+    return {code, length};
+}
+
+/// Separators of lines and paragraphs, and characters that turn the direction of what follows: with them a text looks like
+/// another one.
+bool changesLayout(unsigned code)
+{
+    return (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 /// "https://user:password@host": what stands before the '@'.
 std::size_t userInfoLength(std::string_view text, std::size_t first)
 {
@@ -118,27 +152,26 @@ std::string onOneLine(std::string_view text)
 {
     std::string result;
     result.reserve(text.size());
-    const auto addEscape = [&result](unsigned code) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\x%02x", code);
+    const auto addEscape = [&result](const char* form, unsigned code) {
+        char escape[12];
+        std::snprintf(escape, sizeof escape, form, code);
         result += escape;
     };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const unsigned next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (c == '\n')
+    for (std::size_t i = 0; i < text.size();) {
+        const Character character = characterAt(text, i);
+        if (character.code == '\n')
             result += "\\n";
-        else if (c == '\r')
+        else if (character.code == '\r')
             result += "\\r";
-        else if (c == '\t')
+        else if (character.code == '\t')
             result += "\\t";
-        else if (c < 0x20 || c == 0x7F)
-            addEscape(c);
-        else if (c == 0xC2 && next >= 0x80 && next < 0xA0) {
-            addEscape(next);
-            ++i;
-        } else
-            result += static_cast<char>(c);
+        else if (!character.isValid || character.code < 0x20 || (character.code >= 0x7F && character.code < 0xA0))
+            addEscape("\\x%02x", character.code);
+        else if (changesLayout(character.code))
+            addEscape("\\u%04x", character.code);
+        else
+            result += text.substr(i, character.length);
+        i += character.length;
     }
     return result;
 }
