@@ -55,6 +55,32 @@ TEST_CASE("HTTP address: an address of this machine alone is known, however it i
          {"http://127.0.0.1:8090/", "http://127.1.2.3/p/x", "http://localhost/", "http://LOCALHOST:1/", "http://table.localhost/",
           "http://[::1]:8090/", "http://0.0.0.0/", "http://[::]/", "http://[::ffff:127.0.0.1]/", "https://127.0.0.1/"})
         CHECK_MESSAGE(Http::isOnThisMachineOnly(QUrl(QString::fromLatin1(url))), url);
+    for (const char* url : {"http://localhost./",
+                            "http://LOCALHOST:8090/p/x",
+                            "http://pages.localhost./",
+                            "http://localhost.localdomain/",
+                            "http://ip6-localhost/",
+                            "http://ip6-loopback:8090/",
+                            "http://localhost6/",
+                            "http://localhost6.localdomain6/",
+                            "http://0/",
+                            "http://0x0/",
+                            "http://127.1/",
+                            "http://2130706433/",
+                            "http://0x7f000001/",
+                            "http://0x7f.1/",
+                            "http://0177.0.0.1/",
+                            "http://127.0.0.1./",
+                            "http://[::ffff:127.0.0.1]/",
+                            "http://[::ffff:7f00:1]:8090/",
+                            "http://[::ffff:0.0.0.0]/",
+                            "http://[0:0:0:0:0:0:0:1]/",
+                            "http://%6cocalhost/",
+                            "http://user:word@localhost/"})
+        CHECK_MESSAGE(Http::isOnThisMachineOnly(QUrl(QString::fromLatin1(url))), url);
+    for (const char* url : {"http://localhosts/", "http://ip6-localhost.museum.example/", "http://3232235777/", "http://10.1/",
+                            "http://[::ffff:192.0.2.7]/", "http://[fe80::1]/", "http://0.example/"})
+        CHECK_MESSAGE(!Http::isOnThisMachineOnly(QUrl(QString::fromLatin1(url))), url);
     for (const char* url : {"http://192.0.2.7:8090/", "https://museum.example/", "http://localhost.museum.example/",
                             "http://[2001:db8::1]/", "http://128.0.0.1/", ""})
         CHECK_MESSAGE(!Http::isOnThisMachineOnly(QUrl(QString::fromLatin1(url))), url);
